@@ -201,6 +201,40 @@ TEST(RuntimePages, TemplateWithoutDetailLineIsOnePageNeverSplit) {
     EXPECT_EQ(ReadPage(empty.PageStreams[0]).LineCount(), 0);
 }
 
+// The build pass is given the count pass's page total; pages that print a total other than
+// the pages made are refused, as a time function changing a line's width between the passes
+// would make them.
+TEST(RuntimePages, PagesThatWouldShowAnotherPageCountAreRefused) {
+    struct Case {
+        const char* name;
+        bool showsCount;
+        int countError; // added to the count pass's answer
+        bool refused;
+    };
+    for (const Case& c :
+         {Case{"shown, same", true, 0, false}, Case{"shown, one more", true, 1, true},
+          Case{"shown, one less", true, -1, true}, Case{"not shown, one more", false, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        TemplateBuilder b = VoucherTemplate();
+        if (!c.showsCount) b = TemplateBuilder().Line({{QStringLiteral("#从表.序号")}});
+        Voucher v(40, b);
+        const int count = v.runtime.BuildPages(false, 0);
+        ASSERT_EQ(count, c.showsCount ? 3 : 2);
+        v.runtime.BuildPages(true, count + c.countError);
+        EXPECT_EQ(v.runtime.PageStreams.size(), count);
+        EXPECT_EQ(v.runtime.Outcome.WrongTotals, c.refused);
+        EXPECT_EQ(v.runtime.Outcome.RunIssue.isEmpty(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(v.runtime.Outcome.RunIssue,
+                      QStringLiteral("生成了 %1 页，而计算页数时为 %2 页，页上印的总页数不对；"
+                                     "请重新生成")
+                          .arg(count)
+                          .arg(count + c.countError));
+        }
+    }
+}
+
 TEST(RuntimePages, UnregisteredDetailNameLeavesDetailCellsEmpty) {
     ScriptedMessages messages;
     Voucher v(5);

@@ -176,6 +176,7 @@ int TReportRunTime::BuildPages(bool build, int pageCount) {
     Outcome.WrongTotals = false;
     m_buildPass = build;
     m_lastPage = false;
+    m_printedPageCount = false;
     m_fieldCache.clear();
     CollectTotalColumns();
     RunLines run(this); // 9. frees everything produced, whatever way the run ends
@@ -217,6 +218,7 @@ int TReportRunTime::BuildPages(bool build, int pageCount) {
         LayoutLines(PageLines);
         m_lastPage = true;
         if (build) AddPage(1, pageCount);
+        if (build) CheckPageCount(pageCount);
         return build ? 0 : PageNo;
     }
     const TReportLine* detailLine = TemplateLines[detailIndex];
@@ -349,7 +351,22 @@ int TReportRunTime::BuildPages(bool build, int pageCount) {
 
     // 7. The number of pages.
     --PageNo;
+    if (build) CheckPageCount(pageCount);
     return build ? detailIndex : PageNo;
+}
+
+void TReportRunTime::CheckPageCount(int pageCount) {
+    // The count pass and the build pass fill the same cells, but a date or time function may
+    // give a text of another width between them, and a line then wraps differently. Pages
+    // that print a page count are then wrong ("第 3/4 页" of five pages) and are never
+    // printed; a run that stopped early has already said why.
+    if (!m_printedPageCount || PageNo == pageCount || !Outcome.RunIssue.isEmpty()) return;
+    Outcome.RunIssue = QStringLiteral("生成了 %1 页，而计算页数时为 %2 页，页上印的总页数不对；"
+                                      "请重新生成")
+                           .arg(PageNo)
+                           .arg(pageCount);
+    Outcome.Note(Outcome.RunIssue);
+    Outcome.WrongTotals = true;
 }
 
 } // namespace karvell

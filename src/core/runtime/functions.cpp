@@ -91,6 +91,7 @@ QByteArray TReportRunTime::PageText(const TReportCell* cell, int pageNo, int pag
     if (text.isEmpty() || text[0] != '`' || cell->TextIsLiteral) return text;
     const QByteArray upper = Gbk::Upper(text);
     if (upper == "`PAGENUM") return Gbk::Encode(QStringLiteral("第 %1 页").arg(pageNo));
+    if (upper == "`PAGENUM/" || upper == "`PAGENUM-") m_printedPageCount = true;
     if (upper == "`PAGENUM/")
         return Gbk::Encode(QStringLiteral("第 %1/%2 页").arg(pageNo).arg(pageCount));
     if (upper == "`PAGENUM-")

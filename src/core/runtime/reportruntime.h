@@ -47,7 +47,8 @@ struct TRunOutcome {
     QString TemplateIssue;
     // Why the last BuildPages ended early (its message or the data error behind it).
     QString RunIssue;
-    // The run ended on a failed total: its pages hold wrong totals and are never printed.
+    // The run ended on a failed total, or made another number of pages than its pages show:
+    // its pages hold a wrong figure and are never printed.
     bool WrongTotals = false;
     // Why the last PrintPreview did not print or show the whole report (no printer, an error
     // while expanding or printing, a page that could not be filled, a failed total); empty when
@@ -231,8 +232,12 @@ private:
     // A formatted number that does not fit its cell becomes "#" across it (with a warning).
     QByteArray FitNumber(const TReportCell* cell, const QString& text, bool overflow);
     void Warn(const QString& text) const;
+    // After a build pass: a run whose pages show a page count other than the pages it made
+    // fails (RunIssue, WrongTotals).
+    void CheckPageCount(int pageCount);
     bool m_buildPass = false;
-    bool m_lastPage = false; // the page being written is the last one
+    bool m_lastPage = false;         // the page being written is the last one
+    bool m_printedPageCount = false; // a page of this run shows the number of pages
     void RunSetDataLines(bool disableControls, bool open);
     // PageLines as a template stream (WritePage's bytes).
     QByteArray PageBytes(int pageNo, int pageCount);
