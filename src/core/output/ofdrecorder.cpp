@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "model/reportdocument.h"
+#include "platform/runtext.h"
 #include "platform/textink.h"
 #include "render/printpage.h"
 
@@ -48,7 +49,7 @@ public:
         return true;
     }
     bool end() override { return true; }
-    Type type() const override { return User; }
+    Type type() const override { return kTextRecordingEngine; }
 
     void updateState(const QPaintEngineState& state) override {
         const DirtyFlags flags = state.state();
@@ -140,6 +141,8 @@ private:
         m_page->items.push_back(std::move(out));
     }
 
+    // Keeps `text` drawn at `p` (the painter's units) in `font`, one item for each face.
+    void RecordText(const QPointF& p, const QString& text, const QFont& font);
     static bool SameFace(const QRawFont& a, const QRawFont& b);
     // The face Qt draws `c` in when `primary` lacks it.
     QRawFont FontFor(const QFont& font, const QRawFont& primary, const QString& c);
@@ -156,9 +159,18 @@ private:
 };
 
 void RecordEngine::drawTextItem(const QPointF& p, const QTextItem& item) {
-    const QString text = item.text();
+    // A run of glyphs comes with the text it stands for; drawn text brings its own.
+    const RunText run = PendingRunText::Take();
+    if (run.pieces.isEmpty()) {
+        RecordText(p, item.text(), item.font());
+        return;
+    }
+    for (const RunTextPiece& piece : run.pieces)
+        RecordText(piece.origin, piece.text, run.font);
+}
+
+void RecordEngine::RecordText(const QPointF& p, const QString& text, const QFont& font) {
     if (text.isEmpty() || !m_device) return;
-    const QFont font = item.font();
     // The characters' places along the line, as the painter's shaping of this font for this
     // device puts them: the same font engine drew the PDF's glyphs. Where every character is
     // known to be its own glyph at the advance of the one before, that is the sum of the

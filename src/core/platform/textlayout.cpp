@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/gbk.h"
+#include "platform/runtext.h"
 #include "platform/textink.h"
 
 namespace karvell {
@@ -25,6 +26,29 @@ static size_t qHash(const LOGFONTA& f, size_t seed = 0) {
 }
 
 namespace {
+
+// True when the text has letters of both scripts: the painter's shaping makes them two items.
+bool LatinAndHan(const QString& text) {
+    bool latin = false, han = false;
+    for (const QChar c : text) {
+        const QChar::Script script = c.script();
+        latin = latin || script == QChar::Script_Latin;
+        han = han || script == QChar::Script_Han;
+    }
+    return latin && han;
+}
+
+// Draws a glyph run at `origin`; a text-recording engine is given the pieces of text
+// pieces() answers beside it, as drawText would have given them.
+template <typename PiecesFn>
+void DrawRun(QPainter& painter, QPointF origin, const QGlyphRun& run, const PiecesFn& pieces) {
+    if (painter.paintEngine()->type() != kTextRecordingEngine) {
+        painter.drawGlyphRun(origin, run);
+        return;
+    }
+    const PendingRunText pending(RunText{painter.font(), pieces()});
+    painter.drawGlyphRun(origin, run);
+}
 
 // A font with its metrics and the integer advance of every character measured so far. Widths
 // are sums of these integer advances, so a text measures the same on every call and device.
@@ -78,12 +102,15 @@ struct FontEntry {
     template <typename PlaceFn>
     std::optional<QGlyphRun> GlyphRun(QPainter& painter, const QString& chars,
                                       const PlaceFn& place) {
-        // The PDF writer draws a glyph run as the glyphs it would shape; a recording engine
-        // (OFD) learns the characters only from drawn text.
+        // The PDF writer draws a glyph run as the glyphs it would shape. A recording engine
+        // (OFD) takes the characters beside the run (runtext.h) and places them itself as it
+        // places drawn text; drawText gives it Latin and Han letters of one line as two pieces.
         QPaintDevice* device = painter.device();
-        if (!device || !painter.paintEngine() || painter.paintEngine()->isExtended() ||
-            painter.paintEngine()->type() != QPaintEngine::Pdf)
+        const QPaintEngine* engine = painter.paintEngine();
+        if (!device || !engine || engine->isExtended() ||
+            (engine->type() != QPaintEngine::Pdf && engine->type() != kTextRecordingEngine))
             return std::nullopt;
+        if (engine->type() == kTextRecordingEngine && LatinAndHan(chars)) return std::nullopt;
         TextInk& ink = Ink(device);
         for (const QChar c : chars)
             if (!ink.Known(c.unicode())) return std::nullopt;
@@ -374,7 +401,9 @@ void TextLayout::Draw(QPainter& painter, const LOGFONTA& font, const QByteArray&
                 return at;
             };
             if (const std::optional<QGlyphRun> run = fe.GlyphRun(painter, text, place))
-                painter.drawGlyphRun(QPointF(0, baseline), *run);
+                DrawRun(painter, QPointF(0, baseline), *run, [&] {
+                    return QList<RunTextPiece>{{QPointF(x, baseline), text}};
+                });
             else
                 painter.drawText(QPoint(x, baseline), text);
             return;
@@ -437,7 +466,12 @@ void TextLayout::DrawSpread(QPainter& painter, const LOGFONTA& font, const QStri
     DrawClipped(painter, fe, clip, color, inkInside, [&] {
         const auto place = [&](qsizetype i, TextInk&) { return double(x(i)); };
         if (const std::optional<QGlyphRun> run = fe.GlyphRun(painter, chars.first(n), place)) {
-            painter.drawGlyphRun(QPointF(0, top + fe.ascent), *run);
+            DrawRun(painter, QPointF(0, top + fe.ascent), *run, [&] {
+                QList<RunTextPiece> pieces;
+                for (qsizetype i = 0; i < n; ++i)
+                    pieces.append({QPointF(x(i), top + fe.ascent), chars.sliced(i, 1)});
+                return pieces;
+            });
             return;
         }
         for (qsizetype i = 0; i < n; ++i)
