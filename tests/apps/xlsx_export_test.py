@@ -7,6 +7,7 @@ Usage: xlsx_export_test.py KARVELL [SOURCE_DIR]"""
 import datetime
 import json
 import os
+import shutil
 import sqlite3
 import struct
 import subprocess
@@ -388,6 +389,54 @@ class XlsxExport(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn("不是 karvell 写出的 XLSX 文件", r.stderr)
         self.assertFalse(os.path.exists(out))
+
+    def test_a_long_batch_is_its_vouchers_in_order(self):
+        """A batch of more sheets than one part of the workbook holds (256) is written in parts
+        joined at the end: every voucher is there, in order, as a batch of fewer gives it."""
+        work = os.path.join(self.tmp.name, "long")
+        os.makedirs(work)
+        db = os.path.join(work, "long.db")
+        shutil.copy(os.path.join(self.demo, "quorbex.db"), db)
+        with sqlite3.connect(db) as con:
+            # 300 vouchers of 1 to 4 lines, each key written twice with a case apart every
+            # 50th voucher, so that sheet names stay unique across the parts without case.
+            con.executescript("""
+                create table Long_Main as select * from Month_Main where 0;
+                create table Long_Detail as select * from Month_Detail where 0;
+                with recursive n(i) as (select 1 union all select i + 1 from n where i < 300)
+                insert into Long_Main (凭证号, 日期)
+                select case when i % 50 = 0 then printf('X-%03d', i / 50)
+                            when i % 50 = 1 and i > 1 then printf('x-%03d', i / 50)
+                            else printf('记-%04d', i) end, '2024年03月31日' from n;
+                insert into Long_Detail (凭证号, 序号, 摘要, 科目, 借方金额)
+                select m.凭证号, j.j, '摘要' || j.j, '6602 管理费用', m.rowid * 10 + j.j
+                from Long_Main m join (select 1 as j union all select 2 union all select 3
+                                        union all select 4) j on j.j <= 1 + m.rowid % 4;
+                """)
+        args = [os.path.join(self.demo, "edj/记账凭证.edj"), "--db", db,
+                "--master", "select * from Long_Main order by 凭证号",
+                "--detail", "select * from Long_Detail order by 凭证号, 序号", "--key", "凭证号"]
+        whole = os.path.join(work, "whole.xlsx")
+        run("batch", *args, "--xlsx", whole)
+        described = self.described(whole)
+        self.assertEqual(len(described), 300)
+        expected = []
+        for k in (1, 2, 3):  # 100 sheets each: one workbook
+            part = os.path.join(work, f"part-{k}.xlsx")
+            run("batch", *args, "--shard", f"{k}/3", "--xlsx", part)
+            expected += self.described(part)
+        # Sheet names as the whole batch gives them: a name an earlier part has gets "(2)";
+        # only the first sheet is selected.
+        taken = set()
+        for i, sheet in enumerate(expected):
+            name = sheet[0]
+            if name.casefold() in taken:
+                name = sheet[0] + "(2)"
+            taken.add(name.casefold())
+            expected[i] = (name,) + sheet[1:-1] + (sheet[-1] if i == 0 else None,)
+        self.assertEqual([s[0] for s in described], [s[0] for s in expected])
+        for i, (got, want) in enumerate(zip(described, expected)):
+            self.assertEqual(got, want, f"sheet {i + 1}")  # one sheet: a short difference
 
     def test_dates_are_dates(self):
         """A date column (the SQLite ODBC driver reports DATE columns as dates) gives dates: the

@@ -195,7 +195,7 @@ const QString kRelationships =
 
 } // namespace
 
-XlsxJoin::XlsxJoin() = default;
+XlsxJoin::XlsxJoin() : m_names(std::make_unique<TSheetNames>()) {}
 
 XlsxJoin::~XlsxJoin() = default;
 
@@ -279,22 +279,20 @@ void XlsxJoin::Add(const QString& part) {
     if (!sheets || !links || sheets->isEmpty())
         throw in.Foreign(QStringLiteral("workbook.xml 不可读或没有工作表"));
     if (!m_spool) m_spool = std::make_unique<TPageSpool>();
+    QHash<QString, QString> targets; // by relationship Id; a part may have thousands of sheets
+    for (const QXmlStreamAttributes& link : *links)
+        targets.insert(Value(link, QLatin1StringView("Id")),
+                       Resolved(QStringLiteral("xl"), Value(link, QLatin1StringView("Target"))));
     for (const QXmlStreamAttributes& sheet : *sheets) {
-        QString target;
-        for (const QXmlStreamAttributes& link : *links)
-            if (Value(link, QLatin1StringView("Id")) == Value(sheet, QLatin1StringView("r:id")))
-                target = Resolved(QStringLiteral("xl"), Value(link, QLatin1StringView("Target")));
+        const QString target = targets.value(Value(sheet, QLatin1StringView("r:id")));
         if (target.isEmpty()) throw in.Foreign(QStringLiteral("找不到工作表的文件"));
         bool ok = false;
         const QByteArray xml = RewrittenSheet(in.Read(target), xfOffset, m_sheets.empty(), &ok);
         if (!ok) throw in.Foreign(QStringLiteral("%1 的格式编号不对").arg(target));
 
         Sheet out;
-        QStringList taken;
-        for (const Sheet& s : m_sheets)
-            taken.append(s.name);
         // Named as the whole batch names a sheet whose name an earlier one has.
-        out.name = TXlsxSink::SheetName(Value(sheet, QLatin1StringView("name")), taken);
+        out.name = m_names->Take(Value(sheet, QLatin1StringView("name")));
         // A drawing (pictures) of the sheet, renumbered after those of the sheets before.
         const QString folder = target.left(target.lastIndexOf(u'/'));
         const QString relsName = folder + QStringLiteral("/_rels/") +

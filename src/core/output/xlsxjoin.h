@@ -16,6 +16,7 @@ namespace karvell {
 
 class AtomicFile;
 class TPageSpool;
+class TSheetNames;
 
 class XlsxJoin {
 public:
@@ -52,6 +53,7 @@ private:
     std::vector<Named> m_drawings, m_drawingRels, m_media;
     QHash<QByteArray, QString> m_mediaNames; // a picture's file name by its content
     std::unique_ptr<TPageSpool> m_spool;
+    std::unique_ptr<TSheetNames> m_names; // of the sheets so far
 };
 
 } // namespace karvell

@@ -14,6 +14,7 @@
 #include "model/reportdocument.h"
 #include "model/reportline.h"
 #include "output/xlsxbook_p.h"
+#include "output/xlsxjoin.h"
 #include "output/xlsxnumbers.h"
 #include "platform/atomicfile.h"
 #include "platform/error.h"
@@ -64,13 +65,22 @@ int XlsxBook::StyleId(const XlsxStyle& style) {
     return *styleIds.insert(key, int(styles.size() - 1));
 }
 
-TXlsxSink::TXlsxSink(const QString& path, const QString& title)
+TXlsxSink::TXlsxSink(const QString& path, const QString& title, int sheetsPerPart)
     : m_path(path), m_title(title), m_file(std::make_unique<AtomicFile>(path)),
-      m_book(std::make_unique<XlsxBook>()) {}
+      m_book(std::make_unique<XlsxBook>()), m_sheetsPerPart(std::max(1, sheetsPerPart)) {}
 
 TXlsxSink::~TXlsxSink() = default;
 
 QString TXlsxSink::SheetName(const QString& wanted, const QStringList& taken) {
+    return SheetName(wanted, [&taken](const QString& name) {
+        return std::any_of(taken.begin(), taken.end(), [&name](const QString& t) {
+            return t.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    });
+}
+
+QString TXlsxSink::SheetName(const QString& wanted,
+                             const std::function<bool(const QString&)>& isTaken) {
     static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
     QString base = QString(wanted).replace(refused, QStringLiteral("_")).trimmed();
     // A name may not begin or end with an apostrophe, nor be the reserved "History".
@@ -81,11 +91,6 @@ QString TXlsxSink::SheetName(const QString& wanted, const QStringList& taken) {
     if (base.isEmpty() || base.compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)
         base = QStringLiteral("Sheet");
     base = base.left(kMaxSheetName);
-    auto isTaken = [&taken](const QString& name) {
-        return std::any_of(taken.begin(), taken.end(), [&name](const QString& t) {
-            return t.compare(name, Qt::CaseInsensitive) == 0;
-        });
-    };
     QString name = base;
     for (int n = 2; isTaken(name); ++n) {
         const QString suffix = QStringLiteral("(%1)").arg(n);
@@ -94,11 +99,15 @@ QString TXlsxSink::SheetName(const QString& wanted, const QStringList& taken) {
     return name;
 }
 
+QString TSheetNames::Take(const QString& wanted) {
+    QString name = TXlsxSink::SheetName(
+        wanted, [this](const QString& n) { return m_folded.contains(n.toCaseFolded()); });
+    m_folded.insert(name.toCaseFolded());
+    return name;
+}
+
 void TXlsxSink::StartSheet(const QString& name) {
-    QStringList taken;
-    for (const XlsxSheet& sheet : m_book->sheets)
-        taken.append(sheet.name);
-    const QString shown = SheetName(name, taken);
+    const QString shown = m_names.Take(name);
     // Said once, with the first example: a month's keys may all hold a "/".
     if (shown != name && !m_renamed) {
         m_renamed = true;
@@ -106,8 +115,25 @@ void TXlsxSink::StartSheet(const QString& name) {
                             "不重复）：如“%1”写为“%2”")
                  .arg(name, shown));
     }
+    // The sheets before are complete: every so many go into a workbook of their own, which
+    // the file joins at the end, so that the library's memory for its open sheets (128 KB
+    // each) and their scratch files stay bounded however many vouchers a batch has.
+    if (int(m_book->sheets.size()) >= m_sheetsPerPart) WritePart();
     m_book->sheets.emplace_back();
     m_book->sheets.back().name = shown;
+}
+
+void TXlsxSink::WritePart() {
+    if (!m_scratch) {
+        m_scratch = std::make_unique<QTemporaryDir>();
+        if (!m_scratch->isValid())
+            throw KarvellError(
+                QStringLiteral("无法创建临时文件夹：%1").arg(m_scratch->errorString()));
+    }
+    const QString file = m_scratch->filePath(QStringLiteral("part-%1.xlsx").arg(m_parts.size()));
+    WriteXlsxBook(*m_book, file, m_title, m_scratch->path(), [this](const QString& w) { Warn(w); });
+    m_book->sheets.clear(); // written; the formats stay, so that every part has them in order
+    m_parts.append(file);
 }
 
 void TXlsxSink::SetNumberCells(const QList<TPageNumberCells>* cells) {
@@ -260,6 +286,15 @@ void TXlsxSink::AddPage(const TReportDocument& page, const QPageLayout& /*layout
 
 void TXlsxSink::Finish() {
     if (m_pages == 0) throw KarvellError(QStringLiteral("没有可写入“%1”的页").arg(m_path));
+    if (!m_parts.isEmpty()) {
+        if (!m_book->sheets.empty()) WritePart();
+        m_book = std::make_unique<XlsxBook>();
+        XlsxJoin join;
+        for (const QString& part : std::as_const(m_parts))
+            join.Add(part);
+        join.Save(*m_file, m_title);
+        return;
+    }
     // libxlsxwriter writes a named file: a scratch folder holds it and its own temporaries,
     // and the bytes reach the target through the atomic save.
     QTemporaryDir scratch;

@@ -9,10 +9,12 @@
 //
 // Pages go to the current sheet; StartSheet() opens another (one per voucher of a batch). A
 // sheet is laid out when it is complete, because its columns are the union of all its pages'
-// edges. The file is written atomically by Finish(); a sink destroyed before that, or a failed
-// Finish(), leaves the target as it was.
+// edges. A batch of many sheets is written in parts of kSheetsPerPart sheets, joined into the
+// file at the end (XlsxJoin). The file is written atomically by Finish(); a sink destroyed before
+// that, or a failed Finish(), leaves the target as it was.
 #include <QList>
 #include <QPageLayout>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +23,8 @@
 #include "output/numbercells.h"
 #include "output/pagesink.h"
 
+class QTemporaryDir;
+
 namespace karvell {
 
 struct XlsxBook;
@@ -28,12 +32,26 @@ struct XlsxSheet;
 class TReportCell;
 class AtomicFile;
 
+// The names of a workbook's sheets so far, compared as spreadsheets compare them (without
+// case).
+class TSheetNames {
+public:
+    // The name a spreadsheet accepts for `wanted` (TXlsxSink::SheetName), now taken.
+    QString Take(const QString& wanted);
+
+private:
+    QSet<QString> m_folded;
+};
+
 class TXlsxSink : public TPageSink {
 public:
+    // Sheets a batch's workbook is made of parts of (see StartSheet).
+    static constexpr int kSheetsPerPart = 256;
+
     // Checks at once that `path` may be written (throws KarvellError naming the reason), so
     // that nothing is computed for an output that cannot be saved. `title` goes into the
     // workbook's properties and names the first sheet unless StartSheet() names it.
-    TXlsxSink(const QString& path, const QString& title);
+    TXlsxSink(const QString& path, const QString& title, int sheetsPerPart = kSheetsPerPart);
     ~TXlsxSink() override;
 
     // Starts a new sheet for the pages that follow. The name is made acceptable to
@@ -52,9 +70,13 @@ public:
     // The sheet name a spreadsheet accepts for `wanted`, unique among `taken` (compared
     // without case, as spreadsheets do).
     static QString SheetName(const QString& wanted, const QStringList& taken);
+    static QString SheetName(const QString& wanted,
+                             const std::function<bool(const QString&)>& isTaken);
 
 private:
     void Warn(const QString& text);
+    // Writes the complete sheets into a workbook of their own, to be joined by Finish().
+    void WritePart();
     void AddPicture(XlsxSheet& sheet, int row, const TReportCell& cell);
     QString m_path;
     QString m_title;
@@ -63,6 +85,10 @@ private:
     const QList<TPageNumberCells>* m_numberCells = nullptr;
     int m_numberPage = 0; // the next page's place in m_numberCells
     int m_pages = 0;
+    int m_sheetsPerPart;
+    TSheetNames m_names;
+    std::unique_ptr<QTemporaryDir> m_scratch; // the parts written so far
+    QStringList m_parts;
     QStringList m_warned;
     bool m_renamed = false;
 };
