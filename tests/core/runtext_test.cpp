@@ -69,16 +69,10 @@ protected:
         case PdmPhysicalDpiX:
         case PdmPhysicalDpiY:
             return 600;
-        case PdmNumColors:
-            return INT_MAX;
         case PdmDepth:
             return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
+        default: // colours and pixel ratio as any device has them
+            return QPaintDevice::metric(metric);
         }
     }
 
