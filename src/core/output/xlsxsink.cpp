@@ -65,9 +65,10 @@ int XlsxBook::StyleId(const XlsxStyle& style) {
     return *styleIds.insert(key, int(styles.size() - 1));
 }
 
-TXlsxSink::TXlsxSink(const QString& path, const QString& title, int sheetsPerPart)
+TXlsxSink::TXlsxSink(const QString& path, const QString& title, int sheetsPerPart, int rowsPerSheet)
     : m_path(path), m_title(title), m_file(std::make_unique<AtomicFile>(path)),
-      m_book(std::make_unique<XlsxBook>()), m_sheetsPerPart(std::max(1, sheetsPerPart)) {}
+      m_book(std::make_unique<XlsxBook>()), m_sheetsPerPart(std::max(1, sheetsPerPart)),
+      m_rowsPerSheet(std::clamp(rowsPerSheet, 1, kExcelRows)) {}
 
 TXlsxSink::~TXlsxSink() = default;
 
@@ -115,12 +116,17 @@ void TXlsxSink::StartSheet(const QString& name) {
                             "不重复）：如“%1”写为“%2”")
                  .arg(name, shown));
     }
+    m_sheetWanted = name;
+    OpenSheet(shown);
+}
+
+void TXlsxSink::OpenSheet(const QString& name) {
     // The sheets before are complete: every so many go into a workbook of their own, which
     // the file joins at the end, so that the library's memory for its open sheets (128 KB
     // each) and their scratch files stay bounded however many vouchers a batch has.
     if (int(m_book->sheets.size()) >= m_sheetsPerPart) WritePart();
     m_book->sheets.emplace_back();
-    m_book->sheets.back().name = shown;
+    m_book->sheets.back().name = name;
 }
 
 void TXlsxSink::WritePart() {
@@ -178,6 +184,20 @@ void TXlsxSink::AddPicture(XlsxSheet& sheet, int row, const TReportCell& cell) {
 
 void TXlsxSink::AddPage(const TReportDocument& page, const QPageLayout& /*layout*/) {
     if (m_book->sheets.empty()) StartSheet(m_title);
+    const qsizetype rows = m_book->sheets.back().rowPoints.size();
+    if (rows + page.Lines.size() > m_rowsPerSheet) {
+        // Nothing is left out: the pages go on in the next sheet, named after this one.
+        if (rows == 0)
+            throw KarvellError(QStringLiteral("第 %1 页的行数多于电子表格一张工作表的 %2 行")
+                                   .arg(m_pages + 1)
+                                   .arg(m_rowsPerSheet));
+        const QString next = m_names.Take(m_sheetWanted);
+        Warn(QStringLiteral("电子表格一张工作表至多 %1 行：第 %2 页起写在工作表“%3”")
+                 .arg(m_rowsPerSheet)
+                 .arg(m_pages + 1)
+                 .arg(next));
+        OpenSheet(next);
+    }
     XlsxSheet& sheet = m_book->sheets.back();
     // The number cells of this page, by line and cell.
     QHash<qint64, TNumberCell> formats;
@@ -188,12 +208,6 @@ void TXlsxSink::AddPage(const TReportDocument& page, const QPageLayout& /*layout
     ++m_pages;
 
     const int firstRow = int(sheet.rowPoints.size());
-    if (firstRow + page.Lines.size() > kExcelRows) {
-        Warn(QStringLiteral("电子表格一张工作表至多 %1 行：第 %2 页起的页未写入")
-                 .arg(kExcelRows)
-                 .arg(m_pages));
-        return;
-    }
     if (firstRow > 0) sheet.breaks.push_back(firstRow);
     if (!sheet.hasPaper) {
         sheet.hasPaper = true;

@@ -47,11 +47,16 @@ class TXlsxSink : public TPageSink {
 public:
     // Sheets a batch's workbook is made of parts of (see StartSheet).
     static constexpr int kSheetsPerPart = 256;
+    // The rows a spreadsheet's sheet holds.
+    static constexpr int kSheetRows = 1048576;
 
     // Checks at once that `path` may be written (throws KarvellError naming the reason), so
     // that nothing is computed for an output that cannot be saved. `title` goes into the
     // workbook's properties and names the first sheet unless StartSheet() names it.
-    TXlsxSink(const QString& path, const QString& title, int sheetsPerPart = kSheetsPerPart);
+    // A sheet takes at most `rowsPerSheet` rows (a spreadsheet's 1,048,576 at the most): the
+    // pages after go on in the next sheet, named after it ("凭证(2)"), said once on OnWarning.
+    TXlsxSink(const QString& path, const QString& title, int sheetsPerPart = kSheetsPerPart,
+              int rowsPerSheet = kSheetRows);
     ~TXlsxSink() override;
 
     // Starts a new sheet for the pages that follow. The name is made acceptable to
@@ -77,6 +82,8 @@ private:
     void Warn(const QString& text);
     // Writes the complete sheets into a workbook of their own, to be joined by Finish().
     void WritePart();
+    // Opens the sheet `name` (a name already taken) for the pages that follow.
+    void OpenSheet(const QString& name);
     void AddPicture(XlsxSheet& sheet, int row, const TReportCell& cell);
     QString m_path;
     QString m_title;
@@ -86,6 +93,8 @@ private:
     int m_numberPage = 0; // the next page's place in m_numberCells
     int m_pages = 0;
     int m_sheetsPerPart;
+    int m_rowsPerSheet;
+    QString m_sheetWanted; // the name asked for the current sheet
     TSheetNames m_names;
     std::unique_ptr<QTemporaryDir> m_scratch; // the parts written so far
     QStringList m_parts;
